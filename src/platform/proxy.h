@@ -8,7 +8,10 @@ namespace platform {
 struct ProxyServer {
   std::string host;
   int port = 0;
-  bool direct() const { return host.empty(); }
+  // The settings name a proxy that cannot be used as written (a broken port, a host that is
+  // no host name): nothing is sent, neither to it nor past it.
+  bool malformed = false;
+  bool direct() const { return host.empty() && !malformed; }
 };
 
 // The proxy the user's system settings name for one address (http or https, host, port):
@@ -22,7 +25,8 @@ ProxyServer systemProxyFor(bool secure, const std::string& host, int port);
 namespace proxy_rules {
 
 // "http://user:password@host:port/", "host:port" or "host"; port 80 when none is given.
-// Direct for an empty text or a scheme other than http.
+// Direct for an empty text or a scheme other than http; malformed for a port that is no
+// port, a second colon outside brackets, or a host that no name or address could be.
 ProxyServer parseProxyAddress(std::string_view text);
 // Whether a no_proxy list ("*", or names, domains and addresses separated by commas or blanks,
 // each optionally ":port"; a name also covers its subdomains) leaves `host` out.
