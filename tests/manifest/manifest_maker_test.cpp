@@ -7,6 +7,7 @@
 #include <string>
 
 #include "md5.h"
+#include "signing.h"
 #include "platform/crypto.h"
 #include "text/byte_encodings.h"
 #include "startup/manifest_document.h"
@@ -168,6 +169,70 @@ TEST_F(ManifestMaker, WarnsWithoutServerListAndRefusesBadInput) {
   o.existingManifest.clear();
   o.releaseDir = (dir / "missing").string();
   EXPECT_FALSE(makeManifest(o, text, error, warnings));
+}
+
+// What is published: hidden files and folders, excluded files and files holding a private key
+// never are; the key given to --sign inside the folder makes the maker refuse.
+TEST_F(ManifestMaker, LeavesOutHiddenAndExcludedFilesAndRefusesPrivateKeys) {
+  SigningKey key;
+  std::string error;
+  ASSERT_TRUE(SigningKey::generate(key, error)) << error;
+  fs::create_directories(dir / "release" / ".git");
+  write(dir / "release" / "a.bin", "x");
+  write(dir / "release" / ".git" / "config", "x");
+  write(dir / "release" / "data" / ".notes", "x");
+  write(dir / "release" / "data" / "build.log", "x");
+  // A marker split across the maker's reading blocks is found too.
+  std::string pem = key.privatePem();
+  std::string padded = std::string((1 << 16) - 20, 'p') + pem;
+  struct Case {
+    std::string file, bytes;
+    std::vector<std::string> exclude;
+    bool sign;
+    std::string expected;  // the error, or empty: the names written
+  } cases[] = {
+      {"", "", {"*.log"}, false, ""},
+      {"key.pem", pem, {"*.log"}, true, "key.pem holds a private key"},
+      {"data/sub/old.key", padded, {"*.log"}, false, "data/sub/old.key holds a private key"},
+      {"ec.pem", "-----BEGIN EC PRIVATE KEY-----\nMHcC\n-----END EC PRIVATE KEY-----\n", {"*.log"}, false,
+       "ec.pem holds a private key"},
+      {"key.pem", pem, {"*.log", "key.pem"}, false, ""},
+      {"public.pem", "-----BEGIN PUBLIC KEY-----\nMFkw\n-----END PUBLIC KEY-----\n", {"*.log", "public.pem"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "release" / "data" / "sub");
+    for (const char* f : {"key.pem", "ec.pem", "public.pem"}) fs::remove(dir / "release" / f);
+    if (!c.file.empty()) {
+      fs::create_directories((dir / "release" / c.file).parent_path());
+      write(dir / "release" / c.file, c.bytes);
+    }
+    MakerOptions o;
+    o.releaseDir = (dir / "release").string();
+    o.baseUrl = "http://h";
+    o.exclude = c.exclude;
+    if (c.sign) o.signKeyFile = (dir / "release" / c.file).string();
+    std::string text;
+    std::vector<std::string> warnings;
+    bool made = makeManifest(o, text, error, warnings);
+    ASSERT_EQ(made, c.expected.empty()) << c.file << ": " << error;
+    if (!made) {
+      EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+      continue;
+    }
+    startup::ManifestDocument doc;
+    ASSERT_TRUE(startup::parseManifest(doc, text)) << text;
+    ASSERT_EQ(startup::manifestCount(doc, "UpdateInfo/PatchList"), 1) << text;
+    EXPECT_EQ(startup::manifestAttribute(doc, "UpdateInfo/PatchList/@1", "name"), "a.bin");
+  }
+  MakerOptions o;
+  o.releaseDir = (dir / "release").string();
+  for (const char* base : {"h/patch", "ftp://h/patch", "//h/patch"}) {
+    o.baseUrl = base;
+    std::string text;
+    std::vector<std::string> warnings;
+    EXPECT_FALSE(makeManifest(o, text, error, warnings)) << base;
+    EXPECT_NE(error.find("--base-url"), std::string::npos) << error;
+  }
 }
 
 // The Launcher's `ver` is the one the file was built with: a launcher offered under another
