@@ -309,6 +309,8 @@ TEST(ManifestMakerSigning, StampsSerialDigestsAndASignatureTheLauncherAccepts) {
   o.launcherFile = (dir / "DLQ.exe").string();
   o.serial = 42;
   o.expiresDays = 30;
+  o.chunks = true;
+  o.chunksMin = 65536;
   auto now = [] {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   };
@@ -330,6 +332,11 @@ TEST(ManifestMakerSigning, StampsSerialDigestsAndASignatureTheLauncherAccepts) {
   EXPECT_EQ(startup::manifestAttribute(doc, "UpdateInfo/Launcher", "ver"), "0.0.2");
   EXPECT_EQ(startup::manifestAttribute(doc, "UpdateInfo/PatchList/@1", "sha256"), hexDigest("first file"));
   EXPECT_EQ(startup::manifestAttribute(doc, "UpdateInfo/PatchList/@2", "sha256"), hexDigest(std::string(70000, 'b')));
+  // The chunk index is covered by the signature through its digest.
+  std::ifstream index(dir / "release/data/b.bin.chunks", std::ios::binary);
+  std::string indexBytes((std::istreambuf_iterator<char>(index)), {});
+  EXPECT_EQ(startup::manifestAttribute(doc, "UpdateInfo/PatchList/@2", "chunks_sha256"), hexDigest(indexBytes));
+  EXPECT_EQ(startup::manifestAttribute(doc, "UpdateInfo/PatchList/@1", "chunks_sha256"), "");
 
   // A key that is not the maker's: no manifest, and the reason.
   writeFile(dir / "bad.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
