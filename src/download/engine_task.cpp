@@ -82,8 +82,12 @@ bool EngineTask::mayLaunch() const {
   return launchQueued() && (!params_.rangesOnly || running_ < std::max(params_.connections, 1));
 }
 
+// Connections that open a large download start one after another. A ranges-only task's later
+// connections each take over from one that has ended, so they start at once: spaced, a hundred
+// ranges would wait two seconds for their turns.
 std::chrono::steady_clock::time_point EngineTask::nextLaunchAt() const {
-  bool spaced = fileSize_ >= rules_.spacedFromBytes;
+  bool replacing = params_.rangesOnly && nextConnectionId_ > std::max(params_.connections, 1);
+  bool spaced = fileSize_ >= rules_.spacedFromBytes && !replacing;
   return lastLaunch_ + std::chrono::milliseconds(spaced ? rules_.launchSpacingMs : 0);
 }
 

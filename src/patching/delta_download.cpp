@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <thread>
 
-#include "delta/chunk_placer.h"
+#include "delta/chunk_hasher.h"
 #include "delta/chunk_scanner.h"
 #include "delta/chunk_verifier.h"
 #include "delta/delta_plan.h"
@@ -15,6 +14,7 @@
 #include "patching/disk_room.h"
 #include "patching/format_size.h"
 #include "patching/signed_files.h"
+#include "platform/mapped_file.h"
 #include "patching/file_download.h"
 #include "support/support_notes.h"
 #include "text/byte_encodings.h"
@@ -54,8 +54,10 @@ struct DeltaStart {
   std::vector<download::Segment> segments;
   bool resumed = false;
   uint64_t indexBytes = 0;  // fetched in this run
+  std::vector<delta::CopyStep> copies;  // the old file's bytes the new one holds, copied in last
   uint64_t scanned = 0;
   uint32_t scanMs = 0;
+  uint32_t assembleMs = 0;
 };
 
 void dropDelta(platform::Files& files, const DeltaPaths& paths) {
@@ -76,25 +78,6 @@ std::shared_ptr<const DeltaIndex> usableIndex(const state::AppState& app, const 
   if (why.empty() && !digest) why = "no digest of its chunk index could be made";
   if (!why.empty()) return nullptr;
   return std::make_shared<const DeltaIndex>(std::move(index), *digest);
-}
-
-// A delta an earlier run began, when its record, index and ".tmp" still belong together and to
-// this entry.
-bool resumeDelta(state::AppState& app, const PatchEntry& entry, const DeltaPaths& paths, DeltaStart& start) {
-  auto& files = app.platform.files;
-  std::string record, bytes, why;
-  delta::DeltaRecord table;
-  int64_t size = -1;
-  if (!files.readWhole(paths.record, record) || !delta::decodeDeltaRecord(record, table) ||
-      !files.readWhole(paths.indexData, bytes))
-    return false;
-  start.index = usableIndex(app, entry, bytes, why);
-  if (!start.index || start.index->identity != table.identity || table.fileSize != start.index->index.fileSize ||
-      !files.fileSize(paths.tmp, size) || static_cast<uint64_t>(size) != table.fileSize)
-    return false;
-  start.segments = std::move(table.segments);
-  start.resumed = true;
-  return true;
 }
 
 // Reused stretches as complete segments, the ranges to fetch as empty ones, in file order.
@@ -121,35 +104,71 @@ std::vector<download::Segment> tableOf(const delta::DeltaPlan& plan) {
   return joined;
 }
 
-// Reads the old file once: its chunks are cut, and those the new file holds written into the
-// ".tmp" on the way. Empty when the plan can go on, else why not.
-std::string scanAndPlace(state::AppState& app, const PatchEntry& entry, const DeltaPaths& paths, DeltaStart& start) {
-  auto& files = app.platform.files;
+// Reads the old file once, cutting and hashing its chunks, and plans from them. Empty when the
+// plan can go on, else why not.
+std::string scanOld(state::AppState& app, const PatchEntry& entry, DeltaStart& start) {
   const DeltaIndex& di = *start.index;
+  delta::ChunkHasher hasher;
+  delta::ChunkScanner scanner(di.index.params, false);
+  scanner.onCut([&hasher](uint64_t at, const uint8_t* data, size_t length) { hasher.take(at, data, length); });
+  uint32_t began = app.platform.system.tickCount();
+  bool read = app.platform.files.readBlocks(entry.localPath, kScanBlock, [&](const char* data, size_t size) {
+    scanner.feed(data, size);
+    return true;
+  });
+  bool cut = read && scanner.finish();
+  bool hashed = hasher.finish();
+  start.scanMs = app.platform.system.tickCount() - began;
+  start.scanned = scanner.size();
+  if (!cut || !hashed) return "the old file could not be read";
+  delta::DeltaPlan plan = delta::planDelta(di.index, {hasher.chunks()});
+  if (plan.whole) return "too little of the old file is reused (" + std::to_string(plan.reusedBytes) + " bytes)";
+  start.segments = tableOf(plan);
+  start.copies = std::move(plan.copies);
+  return std::string();
+}
+
+// Every copy lies within a segment the record holds as complete (a plan joins neighbouring
+// copies into one segment; a fetched segment is never joined to another).
+bool copiesRecorded(const std::vector<delta::CopyStep>& copies, const std::vector<download::Segment>& segments) {
+  return std::all_of(copies.begin(), copies.end(), [&](const delta::CopyStep& c) {
+    return std::any_of(segments.begin(), segments.end(), [&](const download::Segment& s) {
+      return s.complete() && static_cast<uint64_t>(s.start) <= c.to &&
+             c.to + c.length <= static_cast<uint64_t>(s.start + s.length);
+    });
+  });
+}
+
+// The ".tmp" at its full size, so that a full disk shows before anything is fetched.
+std::string createNewFile(state::AppState& app, const DeltaPaths& paths, const DeltaIndex& di) {
   int64_t freeBytes = 0;
   if (!volumeHasRoom(app, addSizes(static_cast<int64_t>(di.index.fileSize), kWorkFileRoom), freeBytes))
     return "the disk has no room for the new file";
+  app.platform.files.deleteFile(paths.tmp);
   platform::MappedFile out;
-  files.deleteFile(paths.tmp);
   if (!out.create(paths.tmp, static_cast<uint32_t>(di.index.fileSize))) return "the new file could not be created";
-  delta::ChunkPlacer placer(di.map, out);
-  delta::ChunkScanner scanner(di.index.params, false);
-  scanner.onCut([&placer](uint64_t at, const uint8_t* data, size_t length) { placer.take(at, data, length); });
-  uint32_t began = app.platform.system.tickCount();
-  bool read = files.readBlocks(entry.localPath, kScanBlock, [&](const char* data, size_t size) {
-    scanner.feed(data, size);
-    return placer.ok();
-  });
-  bool cut = read && scanner.finish();
-  bool placed = placer.finish();
-  start.scanMs = app.platform.system.tickCount() - began;
-  start.scanned = scanner.size();
-  if (!placed) return "the new file could not be written";
-  if (!cut) return "the old file could not be read";
-  delta::DeltaPlan plan = delta::planDelta(di.index, {placer.chunks()});
-  if (plan.whole) return "too little of the old file is reused (" + std::to_string(plan.reusedBytes) + " bytes)";
-  start.segments = tableOf(plan);
   return std::string();
+}
+
+// A delta an earlier run began, when its record, index and ".tmp" still belong together and to
+// this entry.
+bool resumeDelta(state::AppState& app, const PatchEntry& entry, const DeltaPaths& paths, DeltaStart& start) {
+  auto& files = app.platform.files;
+  std::string record, bytes, why;
+  delta::DeltaRecord table;
+  int64_t size = -1;
+  if (!files.readWhole(paths.record, record) || !delta::decodeDeltaRecord(record, table) ||
+      !files.readWhole(paths.indexData, bytes))
+    return false;
+  start.index = usableIndex(app, entry, bytes, why);
+  if (!start.index || start.index->identity != table.identity || table.fileSize != start.index->index.fileSize ||
+      !files.fileSize(paths.tmp, size) || static_cast<uint64_t>(size) != table.fileSize)
+    return false;
+  // The copies are made last, from the old file as it is now: its plan must be the record's.
+  if (!scanOld(app, entry, start).empty() || !copiesRecorded(start.copies, table.segments)) return false;
+  start.segments = std::move(table.segments);
+  start.resumed = true;
+  return true;
 }
 
 std::string beginDelta(state::AppState& app, const PatchEntry& entry, const std::string& stamp,
@@ -159,7 +178,8 @@ std::string beginDelta(state::AppState& app, const PatchEntry& entry, const std:
   start.indexBytes = bytes.size();
   start.index = usableIndex(app, entry, bytes, why);
   if (!start.index) return why;
-  return scanAndPlace(app, entry, paths, start);
+  why = scanOld(app, entry, start);
+  return why.empty() ? createNewFile(app, paths, *start.index) : why;
 }
 
 std::string encodeRecord(const DeltaIndex& di, const std::vector<download::Segment>& segments) {
@@ -206,7 +226,8 @@ void noteDelta(state::AppState& app, const PatchEntry& entry, const DeltaStart& 
   app.log.write("delta " + support::manifestText(entry.name) + ": reused " + std::to_string(completeBytes(start.segments)) +
                 " bytes, fetched " + std::to_string(fetched) + " bytes in " + std::to_string(ranges) +
                 " ranges, index " + std::to_string(start.indexBytes) + " bytes, scanned " +
-                std::to_string(start.scanned) + " bytes in " + std::to_string(start.scanMs) + " ms, " +
+                std::to_string(start.scanned) + " bytes in " + std::to_string(start.scanMs) + " ms, assembled in " +
+                std::to_string(start.assembleMs) + " ms, " +
                 std::to_string(app.platform.system.tickCount() - began) + " ms in all" +
                 (start.resumed ? ", resumed" : ""));
 }
@@ -228,14 +249,13 @@ std::string resumeOrBegin(state::AppState& app, const PatchEntry& entry, const s
   return std::string();
 }
 
-// One pass over the file for both digests: the MD5 on a thread of its own beside the SHA-256.
-bool digestAssembled(platform::Files& files, const std::string& path, bool withMd5, AssembledDigests& digests) {
-  bool md5Read = true;
-  std::thread second;
-  if (withMd5) second = std::thread([&] { md5Read = fileMd5Hex(files, path, digests.md5); });
-  bool shaRead = fileSha256Hex(files, path, digests.sha256);
-  if (second.joinable()) second.join();
-  return shaRead && md5Read;
+bool assembleTimed(state::AppState& app, const PatchEntry& entry, const DeltaPaths& paths, DeltaStart& start,
+                   AssembledDigests& digests) {
+  uint32_t began = app.platform.system.tickCount();
+  bool done = assembleDelta(entry.localPath, paths.tmp, start.index->index.fileSize, start.copies,
+                            entry.CheckCode.size() == kMd5Length, digests);
+  start.assembleMs = app.platform.system.tickCount() - began;
+  return done;
 }
 
 bool matchesIndex(const AssembledDigests& digests, const DeltaIndex& di) {
@@ -265,8 +285,9 @@ int downloadDelta(state::AppState& app, const PatchEntry& entry, const std::stri
   if (result != kComplete) {
     std::string cause = app.downloadTask.engine().abandonedFor();
     why = "its ranges could not be fetched" + (cause.empty() ? std::string() : ": a source " + cause);
-  } else if (!digestAssembled(files, paths.tmp, entry.CheckCode.size() == kMd5Length, digests) ||
-             !matchesIndex(digests, *start.index)) {
+  } else if (!assembleTimed(app, entry, paths, start, digests)) {
+    why = "the new file could not be put together";
+  } else if (!matchesIndex(digests, *start.index)) {
     why = "the assembled file differs from its chunk index";
   }
   if (!why.empty()) {

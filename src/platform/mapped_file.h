@@ -38,6 +38,9 @@ class MappedFile {
   // than its view where that spares the system reading each page in before it is overwritten.
   bool writeThrough(uint32_t offset, const char* bytes, size_t count) const;
 
+  // Reads `count` bytes back from `offset`; false outside the file or when a read fails.
+  bool read(uint32_t offset, char* bytes, size_t count) const;
+
   uint32_t size() const;
   bool isOpen() const;
 

@@ -1,4 +1,4 @@
-// Putting a new file together from an old one: chunks placed while the old file is scanned,
+// Putting a new file together from an old one: the old file's chunks copied in and the whole digested,
 // fetched bytes checked chunk by chunk in pieces of any size, and the resume record that keeps
 // only whole checked chunks.
 #include <gtest/gtest.h>
@@ -7,10 +7,16 @@
 #include <fstream>
 #include <random>
 
-#include "delta/chunk_placer.h"
+#include "delta/chunk_hasher.h"
+#include "delta/delta_plan.h"
 #include "delta/chunk_scanner.h"
 #include "delta/chunk_verifier.h"
 #include "delta/delta_record.h"
+#include "patching/delta_assembly.h"
+#include "patching/md5.h"
+#include "platform/crypto.h"
+#include "platform/mapped_file.h"
+#include "text/byte_encodings.h"
 
 namespace delta {
 namespace {
@@ -34,43 +40,61 @@ std::string readAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(DeltaAssembly, PlacedChunksLandWhereverTheNewFileHoldsThem) {
+void writeAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string hexOf(const std::optional<platform::Sha256Digest>& d) {
+  return d ? text::lowerHex({reinterpret_cast<const char*>(d->data()), d->size()}) : std::string();
+}
+
+// The old file's chunks, hashed on the hasher's thread while the scan cuts them, planned
+// against the new file; the fetched ranges written where the engine would put them; then the
+// one pass that copies the rest in and digests the whole.
+TEST(DeltaAssembly, CopiesTheOldFilesChunksInAndDigestsTheWhole) {
   const std::string old = randomBytes(2 << 20, 1);
   // The new file: the old one's second half, fresh bytes, then the old one's first half twice.
   const std::string fresh = randomBytes(300000, 2);
   const std::string v2 = old.substr(1 << 20) + fresh + old.substr(0, 1 << 20) + old.substr(0, 1 << 20);
   ChunkIndex index = indexOfBytes(v2);
-  ChunkMap map(index);
-  std::string path = (std::filesystem::temp_directory_path() / ("placed_" + std::to_string(::getpid()))).string();
-  platform::MappedFile out;
-  ASSERT_TRUE(out.create(path, static_cast<uint32_t>(v2.size())));
-  ChunkPlacer placer(map, out);
+  ChunkHasher hasher;
   ChunkScanner scanner{ChunkParams{}, false};
-  scanner.onCut([&](uint64_t at, const uint8_t* data, size_t length) { placer.take(at, data, length); });
+  scanner.onCut([&](uint64_t at, const uint8_t* data, size_t length) { hasher.take(at, data, length); });
   for (size_t at = 0; at < old.size(); at += 77777) scanner.feed(old.data() + at, std::min<size_t>(77777, old.size() - at));
   ASSERT_TRUE(scanner.finish());
-  ASSERT_TRUE(placer.finish());
-  out.close();
-  std::string got = readAll(path);
-  std::filesystem::remove(path);
-  // Every chunk of the new file that the old one holds is in place, the duplicated half too;
-  // near the seams the content-defined cuts differ, so a little more than the fresh bytes is missing.
-  size_t same = 0;
-  for (size_t i = 0; i < index.chunks.size(); ++i) {
-    size_t at = map.start(i), n = index.chunks[i].length;
-    if (got.compare(at, n, v2, at, n) == 0) same += n;
-  }
-  EXPECT_EQ(same, placer.placedBytes());
-  // The chunks kept for the plan are the old file's, hashed as a scan of its own would.
+  ASSERT_TRUE(hasher.finish());
   ChunkScanner plain{ChunkParams{}};
   plain.feed(old.data(), old.size());
   ASSERT_TRUE(plain.finish());
-  ASSERT_EQ(placer.chunks().size(), plain.chunks().size());
+  ASSERT_EQ(hasher.chunks().size(), plain.chunks().size());
   for (size_t i = 0; i < plain.chunks().size(); ++i) {
-    EXPECT_EQ(placer.chunks()[i].offset, plain.chunks()[i].offset);
-    EXPECT_EQ(placer.chunks()[i].hash, plain.chunks()[i].hash);
+    EXPECT_EQ(hasher.chunks()[i].offset, plain.chunks()[i].offset);
+    EXPECT_EQ(hasher.chunks()[i].hash, plain.chunks()[i].hash);
   }
-  EXPECT_GT(placer.placedBytes(), v2.size() - fresh.size() - 4 * ChunkParams{}.maxSize);
+
+  PlanRules rules;
+  rules.bytesPerRequest = 64 * 1024;  // a small file: the seams become ranges of their own
+  DeltaPlan plan = planDelta(index, {hasher.chunks()}, rules);
+  ASSERT_FALSE(plan.whole);
+  EXPECT_GT(plan.reusedBytes, v2.size() - fresh.size() - 4 * ChunkParams{}.maxSize);
+  std::string base = (std::filesystem::temp_directory_path() / ("assembly_" + std::to_string(::getpid()))).string();
+  std::string oldPath = base + ".old", tmpPath = base + ".tmp";
+  writeAll(oldPath, old);
+  {
+    platform::MappedFile out;
+    ASSERT_TRUE(out.create(tmpPath, static_cast<uint32_t>(v2.size())));
+    for (const FetchRange& f : plan.fetches)
+      ASSERT_TRUE(out.write(static_cast<uint32_t>(f.offset), v2.data() + f.offset, f.length));
+  }
+  patching::AssembledDigests digests;
+  ASSERT_TRUE(patching::assembleDelta(oldPath, tmpPath, v2.size(), plan.copies, true, digests));
+  EXPECT_EQ(readAll(tmpPath), v2);
+  EXPECT_EQ(digests.sha256, hexOf(platform::sha256Of(v2)));
+  EXPECT_EQ(digests.md5, patching::md5Hex(v2));
+  // Without an old file to copy from nothing is put together.
+  std::filesystem::remove(oldPath);
+  EXPECT_FALSE(patching::assembleDelta(oldPath, tmpPath, v2.size(), plan.copies, false, digests));
+  std::filesystem::remove(tmpPath);
 }
 
 TEST(DeltaAssembly, FetchedBytesPassChunkByChunkInPiecesOfAnySize) {

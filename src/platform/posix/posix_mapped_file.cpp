@@ -11,6 +11,7 @@
 #include "platform/mapped_file.h"
 #include "platform/posix/host_text.h"
 #include "platform/posix/own_file.h"
+#include "platform/posix/positional_read.h"
 #include "platform/posix/unique_fd.h"
 
 namespace platform {
@@ -103,6 +104,11 @@ bool MappedFile::writeThrough(uint32_t offset, const char* bytes, size_t count) 
     count -= static_cast<size_t>(written);
   }
   return true;
+}
+
+bool MappedFile::read(uint32_t offset, char* bytes, size_t count) const {
+  if (uint64_t{offset} + count > native_->size || (count > 0 && !native_->fd)) return false;
+  return posix::readAllAt(native_->fd.get(), offset, bytes, count);
 }
 
 uint32_t MappedFile::size() const { return native_->size; }

@@ -2,6 +2,7 @@
 
 #include "platform/mapped_file.h"
 #include "platform/win32/own_file.h"
+#include "platform/win32/positional_read.h"
 #include "platform/win32/unique_handle.h"
 
 namespace platform {
@@ -71,6 +72,11 @@ bool MappedFile::write(uint32_t offset, const char* bytes, size_t count) const {
 
 bool MappedFile::writeThrough(uint32_t offset, const char* bytes, size_t count) const {
   return write(offset, bytes, count);
+}
+
+bool MappedFile::read(uint32_t offset, char* bytes, size_t count) const {
+  if (uint64_t{offset} + count > native_->size || (count > 0 && !native_->file)) return false;
+  return win32::readAllAt(native_->file.get(), offset, bytes, count);
 }
 
 uint32_t MappedFile::size() const { return native_->size; }
