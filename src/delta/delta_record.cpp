@@ -79,4 +79,13 @@ bool decodeDeltaRecord(std::string_view bytes, DeltaRecord& record) {
   return true;
 }
 
+bool recordHoldsCopies(const std::vector<download::Segment>& segments, const std::vector<CopyStep>& copies) {
+  return std::all_of(copies.begin(), copies.end(), [&](const CopyStep& c) {
+    return std::any_of(segments.begin(), segments.end(), [&](const download::Segment& s) {
+      return s.complete() && static_cast<uint64_t>(s.start) <= c.to &&
+             c.to + c.length <= static_cast<uint64_t>(s.start + s.length);
+    });
+  });
+}
+
 }  // namespace delta

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "delta/chunk_verifier.h"
+#include "delta/delta_plan.h"
 #include "download/segment_table.h"
 #include "platform/crypto.h"
 
@@ -27,5 +28,10 @@ struct DeltaRecord {
 std::string encodeDeltaRecord(const DeltaRecord& record, const ChunkMap& map);
 // False for a record that is cut short, damaged, or whose table does not lie inside its file.
 bool decodeDeltaRecord(std::string_view bytes, DeltaRecord& record);
+
+// True when every copy lies within a segment `segments` holds as complete: a record made for
+// this plan, whose copies are still to be made. (A plan joins neighbouring copies into one
+// segment; a fetched segment is never joined to another.)
+bool recordHoldsCopies(const std::vector<download::Segment>& segments, const std::vector<CopyStep>& copies);
 
 }  // namespace delta

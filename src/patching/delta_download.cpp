@@ -128,17 +128,6 @@ std::string scanOld(state::AppState& app, const PatchEntry& entry, DeltaStart& s
   return std::string();
 }
 
-// Every copy lies within a segment the record holds as complete (a plan joins neighbouring
-// copies into one segment; a fetched segment is never joined to another).
-bool copiesRecorded(const std::vector<delta::CopyStep>& copies, const std::vector<download::Segment>& segments) {
-  return std::all_of(copies.begin(), copies.end(), [&](const delta::CopyStep& c) {
-    return std::any_of(segments.begin(), segments.end(), [&](const download::Segment& s) {
-      return s.complete() && static_cast<uint64_t>(s.start) <= c.to &&
-             c.to + c.length <= static_cast<uint64_t>(s.start + s.length);
-    });
-  });
-}
-
 // The ".tmp" at its full size, so that a full disk shows before anything is fetched.
 std::string createNewFile(state::AppState& app, const DeltaPaths& paths, const DeltaIndex& di) {
   int64_t freeBytes = 0;
@@ -165,7 +154,7 @@ bool resumeDelta(state::AppState& app, const PatchEntry& entry, const DeltaPaths
       !files.fileSize(paths.tmp, size) || static_cast<uint64_t>(size) != table.fileSize)
     return false;
   // The copies are made last, from the old file as it is now: its plan must be the record's.
-  if (!scanOld(app, entry, start).empty() || !copiesRecorded(start.copies, table.segments)) return false;
+  if (!scanOld(app, entry, start).empty() || !delta::recordHoldsCopies(table.segments, start.copies)) return false;
   start.segments = std::move(table.segments);
   start.resumed = true;
   return true;

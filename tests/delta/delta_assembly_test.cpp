@@ -164,5 +164,27 @@ TEST(DeltaRecordFile, KeepsWholeCheckedChunksAndRefusesDamage) {
   for (const Case& c : refused) EXPECT_FALSE(decodeDeltaRecord(c.bytes, back)) << c.what;
 }
 
+// A resumed delta makes its copies from the old file as it is then: only a record whose complete
+// segments hold every copy of the new plan is gone on with.
+TEST(DeltaRecordFile, IsGoneOnWithOnlyWhenItsCompleteSegmentsHoldThePlansCopies) {
+  // Two neighbouring copies joined into one segment, a fetched range, a range still fetching.
+  const std::vector<download::Segment> table = {{0, 300, 300, 0}, {300, 100, 100, 0}, {400, 100, 40, 0}};
+  struct Case {
+    const char* what;
+    std::vector<CopyStep> copies;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"the plan the record was made for", {{0, 5000, 0, 100}, {0, 9000, 100, 200}}, true},
+      {"no copies", {}, true},
+      {"a copy where a range was fetched", {{0, 0, 300, 100}}, true},
+      {"a copy reaching into a range still fetching", {{0, 0, 350, 100}}, false},
+      {"a copy inside a range still fetching", {{0, 0, 420, 10}}, false},
+      {"a copy across two segments", {{0, 0, 250, 100}}, false},
+      {"a copy past the file's end", {{0, 0, 450, 100}}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(recordHoldsCopies(table, c.copies), c.holds) << c.what;
+}
+
 }  // namespace
 }  // namespace delta

@@ -10,6 +10,7 @@
 #include <future>
 #include <sstream>
 
+#include "platform/file_reader.h"
 #include "platform/mapped_file.h"
 #include "platform/posix/host_text.h"
 #include "platform/posix/posix_files.h"
@@ -130,6 +131,39 @@ TEST_F(PlantedName, AResumeNeverOpensALinkedDownload) {
   EXPECT_TRUE(file.openExisting(at("real.tmp"), 3));
   file.close();
   EXPECT_FALSE(file.openExisting(at("linked.tmp"), 3));
+}
+
+// The old file a delta copies from is read at 64-bit offsets and never opened when something
+// else stands under its name; the new one is read back where it was written.
+TEST_F(PlantedName, PositionalReadsReachPastFourGiBAndRefuseWhatIsNoFile) {
+  const uint64_t far = (uint64_t{4} << 30) + 12345;  // a 32-bit offset would wrap to 12345
+  {
+    std::ofstream sparse(dir / "big.pak", std::ios::binary);
+    sparse << "near";
+    sparse.seekp(static_cast<std::streamoff>(far));
+    sparse << "far!";
+  }
+  platform::FileReader reader;
+  ASSERT_TRUE(reader.open(at("big.pak")));
+  char got[4] = {};
+  EXPECT_TRUE(reader.readAt(far, got, 4));
+  EXPECT_EQ(std::string(got, 4), "far!");
+  EXPECT_TRUE(reader.readAt(0, got, 4));
+  EXPECT_EQ(std::string(got, 4), "near");
+  EXPECT_FALSE(reader.readAt(far + 1, got, 4)) << "the file ends first";
+
+  ASSERT_EQ(::mkfifo((dir / "pipe.pak").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder.pak");
+  for (const char* name : {"pipe.pak", "folder.pak", "missing.pak"}) EXPECT_FALSE(platform::FileReader().open(at(name))) << name;
+  EXPECT_FALSE(platform::FileReader().readAt(0, got, 1)) << "nothing opened";
+
+  platform::MappedFile file;
+  ASSERT_TRUE(file.create(at("new.tmp"), 8));
+  ASSERT_TRUE(file.writeThrough(2, "abcd", 4));
+  char back[6] = {};
+  EXPECT_TRUE(file.read(1, back, 6));
+  EXPECT_EQ(std::string(back, 6), std::string("\0abcd\0", 6));
+  EXPECT_FALSE(file.read(4, back, 5)) << "past the end";
 }
 
 }  // namespace
