@@ -14,8 +14,8 @@
 #include "patching/disk_room.h"
 #include "patching/format_size.h"
 #include "patching/signed_files.h"
-#include "platform/mapped_file.h"
 #include "patching/file_download.h"
+#include "platform/mapped_file.h"
 #include "support/support_notes.h"
 #include "text/byte_encodings.h"
 
