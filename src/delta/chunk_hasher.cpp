@@ -5,6 +5,8 @@ namespace delta {
 namespace {
 
 constexpr size_t kMostQueued = 8 << 20;
+// Buffers kept for reuse, each as large as the largest chunk it held: at most 8 MiB of them.
+constexpr size_t kMostSpare = 32;
 
 }  // namespace
 
@@ -40,7 +42,7 @@ void ChunkHasher::worker() {
     lock.lock();
     queuedBytes_ -= cut.bytes.size();
     failed_ = failed_ || !hash;
-    spare_.push_back(std::move(cut.bytes));
+    if (spare_.size() < kMostSpare) spare_.push_back(std::move(cut.bytes));
     changed_.notify_all();
   }
 }

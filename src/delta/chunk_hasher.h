@@ -11,7 +11,8 @@
 namespace delta {
 
 // Hashes the chunks a scanner cuts on a thread of its own, so that cutting and hashing share
-// the processors while the old file is read once. At most a few MiB wait between them.
+// the processors while the old file is read once. At most 8 MiB wait between them, and at
+// most 8 MiB of buffers are kept for reuse.
 class ChunkHasher {
  public:
   ChunkHasher();
